@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "LockRules.h"
 #include "Locks.h"
 #include "Names.h"
+#include "OptionFile.h"
 #include "ServerText.h"
 #include "Texts.h"
 
@@ -17,35 +19,46 @@ using namespace xrmariadb;
 TEST(MariadbServerText, TellsHostsPortsAndSockets) {
     const struct {
         const char* text;
-        const char* result;  // host, socket, port and whether TCP is forced; "-" where the text is refused
+        const char* result;  // host, socket, port and whether it is a socket; "-" where the text is refused
     } rows[] = {
-        {"", "||0|0"},
-        {"/run/s.sock", "|/run/s.sock|0|0"},
-        {"db.example", "db.example||0|0"},
-        {"localhost:3307", "localhost||3307|1"},
+        {"", "localhost||0|1"},
+        {"localhost", "localhost||0|1"},
+        {"/run/s.sock", "localhost|/run/s.sock|0|1"},
+        {"db_1.example", "db_1.example||0|0"},
+        {"localhost:3307", "localhost||3307|0"},
         {"[::1]", "::1||0|0"},
-        {"[fe80::1]:65535", "fe80::1||65535|1"},
+        {"[fe80::1%eth0]:65535", "fe80::1%eth0||65535|0"},
         {"::1", "::1||0|0"},
-        {"host:0", "-"},
-        {"host:65536", "-"},
-        {"host:99999999999", "-"},
-        {"host:", "-"},
-        {"host:3x", "-"},
-        {":3306", "-"},
-        {"[]:3306", "-"},
-        {"[::1", "-"},
-        {"[::1]3306", "-"},
     };
     for (const auto& row : rows) {
         const auto address = parseServerText(row.text);
-        EXPECT_EQ(address ? address->host + "|" + address->socket + "|" + std::to_string(address->port) + "|" +
-                                std::to_string(address->forceTcp)
-                          : "-",
+        ASSERT_TRUE(address) << row.text;
+        EXPECT_EQ(address->host + "|" + address->socket + "|" + std::to_string(address->port) + "|" +
+                      std::to_string(address->unixSocket),
                   row.result)
             << row.text;
     }
+    for (const char* text :
+         {"host:0", "host:65536", "host:99999999999", "host:", "host:3x", ":3306", "[]:3306", "[::1", "[::1]3306",
+          "[host]:3306", "a:1,b:2", "a,b", "a;3306", "dbhost;3306", "tcp://user:word@host", "tcp://host", "user@host",
+          "h ost", "host\n", "./socket", "::1::2", "fe80::1%"}) {
+        EXPECT_FALSE(parseServerText(text)) << text;
+    }
     EXPECT_TRUE(parseServerText("/" + std::string(106, 's')));
     EXPECT_FALSE(parseServerText("/" + std::string(107, 's')));
+}
+
+TEST(MariadbOptionFile, EveryMentionOfTlsCountsAndIncludesAreSeen) {
+    for (const char* line :
+         {"ssl", "ssl=0", "skip-ssl", "disable_ssl", "loose-ssl-ca=x", "\t SSL_CA = x", "ssl-verify-server-cert=0", "ssl-c=x",
+          "tls-peer-fp=1", "tls_version", "connection=host=h;ssl_ca=x"}) {
+        EXPECT_TRUE(namesTlsOption(line)) << line;
+    }
+    for (const char* line : {"", "# ssl", " ;ssl-ca=x", "[ssl]", "password=ssl", "host = tls.example"}) {
+        EXPECT_FALSE(namesTlsOption(line)) << line;
+    }
+    std::istringstream lines("[vexo]\nuser=x\n \t!include /etc/my.cnf\n");
+    EXPECT_TRUE(readOptionFile(lines).includes);
 }
 
 TEST(MariadbServerText, SplitsClientAddressesAtTheLastColon) {
