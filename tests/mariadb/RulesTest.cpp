@@ -38,10 +38,14 @@ TEST(MariadbServerText, TellsHostsPortsAndSockets) {
                   row.result)
             << row.text;
     }
-    for (const char* text :
-         {"host:0", "host:65536", "host:99999999999", "host:", "host:3x", ":3306", "[]:3306", "[::1", "[::1]3306",
-          "[host]:3306", "a:1,b:2", "a,b", "a;3306", "dbhost;3306", "tcp://user:word@host", "tcp://host", "user@host",
-          "h ost", "host\n", "./socket", "::1::2", "fe80::1%"}) {
+    for (const char* text : {"host:0",      "host:65536",  "host:99999999999",
+                             "host:",       "host:3x",     ":3306",
+                             "[]:3306",     "[::1",        "[::1]3306",
+                             "[host]:3306", "a:1,b:2",     "a,b",
+                             "a;3306",      "dbhost;3306", "tcp://user:word@host",
+                             "tcp://host",  "user@host",   "h ost",
+                             "host\n",      "./socket",    "::1::2",
+                             "fe80::1%"}) {
         EXPECT_FALSE(parseServerText(text)) << text;
     }
     EXPECT_TRUE(parseServerText("/" + std::string(106, 's')));
@@ -50,8 +54,8 @@ TEST(MariadbServerText, TellsHostsPortsAndSockets) {
 
 TEST(MariadbOptionFile, EveryMentionOfTlsCountsAndIncludesAreSeen) {
     for (const char* line :
-         {"ssl", "ssl=0", "skip-ssl", "disable_ssl", "loose-ssl-ca=x", "\t SSL_CA = x", "ssl-verify-server-cert=0", "ssl-c=x",
-          "tls-peer-fp=1", "tls_version", "connection=host=h;ssl_ca=x"}) {
+         {"ssl", "ssl=0", "skip-ssl", "disable_ssl", "loose-ssl-ca=x", "\t SSL_CA = x", "ssl-verify-server-cert=0",
+          "ssl-c=x", "tls-peer-fp=1", "tls_version", "connection=host=h;ssl_ca=x"}) {
         EXPECT_TRUE(namesTlsOption(line)) << line;
     }
     for (const char* line : {"", "# ssl", " ;ssl-ca=x", "[ssl]", "password=ssl", "host = tls.example"}) {
